@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # No secret seeded on the host reaches the archive: keys and credential files are withheld, secret values masked, links not followed.
+# shellcheck source-path=SCRIPTDIR source=../../common.sh
 source "$(dirname "$0")/../../common.sh"
 
 COLLECTOR=/usr/libexec/cvreport/cvreport_collector
-cv_collector
+cv_collector "$SRC/scripts/cvreport_collector"
 
 # Every value here is unique, so finding one anywhere in the archive means it leaked.
 secrets=(
@@ -60,7 +61,9 @@ printf -- '-----BEGIN OPENSSH PRIVATE KEY-----\nEtcSshHostKeyUnique45\n-----END 
   >/etc/ssh/ssh_host_rsa_key
 printf 'machine repo.example.net login deploy password netrc-pw-4242\n' >/etc/cv/.netrc
 # Collected text is data: a file name and content that would run commands if evaluated.
+# shellcheck disable=SC2016
 printf 'NOTE=`touch cv-pwned-content` $(touch cv-pwned-content)\n' >'/etc/cv/odd $(touch cv-pwned-name).conf'
+# shellcheck disable=SC2016
 printf 'root:$6$salt$ShadowHashUnique777:19000:0:99999:7:::\n' >/etc/shadow
 printf 'root:GShadowHashUnique778::\n' >/etc/gshadow
 # Links that would lead the copy out of /etc/cv, or well-known files made to point at secrets.
@@ -185,13 +188,17 @@ links=$(grep -c '^l' "$WORK/listing" || true)
 expect_eq "$links" "0" "symbolic links in the archive"
 
 # The oddly named file came through as data, and nothing it said was run.
+# shellcheck disable=SC2016
 grep -qF 'config/etc/cv/odd $(touch cv-pwned-name).conf' "$WORK/listing" || cv_fail "the oddly named file is missing"
+# shellcheck disable=SC2016
 expect_contains "$X/config/etc/cv/odd \$(touch cv-pwned-name).conf" 'NOTE=`touch cv-pwned-content`'
 pwned=$(find "$WORK" "$WORKDIR" / /tmp -maxdepth 1 -name 'cv-pwned-*' 2>/dev/null || true)
 expect_eq "$pwned" "" "files made by collected text"
 
 # Writes stayed inside FILES_DIR: the links planted there were replaced, not written through.
 expect_eq "$(ls -A "$WORK/outside")" "" "files written through a planted link"
-[ -d "$FILES/system" ] && [ ! -L "$FILES/system" ] || cv_fail "the planted link in FILES_DIR was kept"
+if [ -L "$FILES/system" ] || [ ! -d "$FILES/system" ]; then
+  cv_fail "the planted link in FILES_DIR was kept"
+fi
 
 cv_pass
