@@ -90,10 +90,12 @@ LogPemKeyUnique47
 Dec  1 03:00:06 cvreport: done
 EOF
 
-# A process whose command line carries a credential URL and a password option.
-bash -c 'sleep 600; :' http://psuser:ps-pw-3030@mirror.example.net/ --password ps-opt-pw-2020 &
+# A process whose command line carries a credential URL and a password option,
+# in a session of its own so that its sleep goes with it at the end.
+setsid bash -c 'sleep 600; :' http://psuser:ps-pw-3030@mirror.example.net/ --password ps-opt-pw-2020 \
+  </dev/null >/dev/null 2>&1 &
 ps_pid=$!
-cv_on_exit "kill $ps_pid"
+cv_on_exit "kill -- -$ps_pid"
 
 cv_overlay /usr/sbin
 cat >/usr/sbin/cvsysinfo <<'EOF'
