@@ -3,8 +3,50 @@
 # shellcheck source-path=SCRIPTDIR source=../../common.sh
 source "$(dirname "$0")/../../common.sh"
 
+source "$SRC/tests/sim_host.sh"
+
 COLLECTOR=/usr/libexec/cvreport/cvreport_collector
 cv_collector "$SRC/scripts/cvreport_collector"
+
+# A simulated platform host whose running container 101 has secrets in its
+# process list, its configuration and a Docker container's environment, for
+# the real cvsysinfo that the collector runs. The host's /etc/cv below is
+# the test's own.
+cp -r "$SRC/tests/fixtures/hosts/mixed" "$WORK/host"
+cat >>"$WORK/host/containers/101/ps" <<'EOF'
+root        42  0.0  0.1   1000   100 ?        S      Jan 01 mysql -uroot -pInvPsMysqlUnique40 cvdb
+root        43  0.0  0.1   1000   100 ?        S      Jan 01 redis-cli -a InvPsRedisUnique41 monitor
+root        44  0.0  0.1   1000   100 ?        S      Jan 01 lftp ftp://invuser:inv-pw-7777@files.example.net/pub
+EOF
+printf 'ROOT_PASSWORD="inv-pw-8888"\n' >>"$WORK/host/containers/101/conf"
+cat >"$WORK/host/containers/101/tools/docker/inspect 5d2f8e91c3aa.out" <<'EOF'
+[
+{
+    "Id": "5d2f8e91c3aa",
+    "Config": {
+        "Env": [
+            "MYSQL_ROOT_PASSWORD=InvEnvRootPwUnique42",
+            "REDIS_PWD=InvEnvPwdUnique43",
+            "API_KEY=InvEnvKeyUnique44",
+            "GH_TOKEN=InvEnvTokUnique45",
+            "AWS_SECRET=InvEnvSecretUnique46",
+            "SMTP_PW=InvEnvPwUnique47",
+            "DB_PASS=InvEnvPassUnique48",
+            "X_CREDENTIAL=InvEnvCredUnique49",
+            "BASIC_AUTH=InvEnvAuthUnique50",
+            "APP_SECRET=a<b&InvEnvAmpUnique51",
+            "PATH=/usr/bin"
+        ]
+    }
+}
+]
+EOF
+cv_sim_host "$WORK/host"
+# The process list of the host is read from the real /proc: the simulated
+# one has no /proc/self and misses processes started after it.
+umount /proc
+printf '#!/bin/bash\nexec %q "$@"\n' "$BIN/cvsysinfo" >/usr/sbin/cvsysinfo
+chmod 0755 /usr/sbin/cvsysinfo
 
 # Every value here is unique, so finding one anywhere in the archive means it leaked.
 secrets=(
@@ -97,24 +139,6 @@ setsid bash -c 'sleep 600; :' http://psuser:ps-pw-3030@mirror.example.net/ --pas
 ps_pid=$!
 cv_on_exit "kill -- -$ps_pid"
 
-cv_overlay /usr/sbin
-cat >/usr/sbin/cvsysinfo <<'EOF'
-#!/bin/bash
-{
-cat <<'XML'
-<inventory>
-  <admin_password>inv-pw-8888</admin_password>
-  <repo>ftp://invuser:inv-pw-7777@files.example.net/pub</repo>
-  <hostname>node-east-1</hostname>
-XML
-cat "$CV_INVENTORY_EXTRA"
-cat <<'XML'
-</inventory>
-XML
-} >"$1"
-EOF
-chmod 0755 /usr/sbin/cvsysinfo
-export CV_INVENTORY_EXTRA=$WORK/inventory-extra.xml
 
 WORKDIR=$(mktemp -d /tmp/cvreport.XXXXXX)
 FILES=$WORKDIR/files
@@ -215,17 +239,6 @@ Dec  1 04:00:10 api: config {"secret": "LogJsonSecretUnique38", "port": 8443}
 Dec  1 04:00:11 api: connecting to postgres://cvuser:LogDbUrlUnique39@db.example.net/cvdb
 EOF
 
-# The inventory as cvsysinfo writes it: a container's process list and the
-# Docker environment inside an inspection, XML-escaped.
-cat >"$WORK/inventory-extra.xml" <<'EOF'
-  <PS>root 42 0.0 0.1 1000 100 ? S Jan01 mysqld_safe --user=mysql; mysql -uroot -pInvPsMysqlUnique40 cvdb
-root 43 0.0 0.1 1000 100 ? S Jan01 redis-cli -a InvPsRedisUnique41 monitor</PS>
-  <Conf>[{"Config": {"Env": ["MYSQL_ROOT_PASSWORD=InvEnvRootPwUnique42", "REDIS_PWD=InvEnvPwdUnique43",
-    "API_KEY=InvEnvKeyUnique44", "GH_TOKEN=InvEnvTokUnique45", "AWS_SECRET=InvEnvSecretUnique46",
-    "SMTP_PW=InvEnvPwUnique47", "DB_PASS=InvEnvPassUnique48", "X_CREDENTIAL=InvEnvCredUnique49",
-    "BASIC_AUTH=InvEnvAuthUnique50", "APP_SECRET=a&amp;InvEnvAmpUnique51", "PATH=/usr/bin"]}}]</Conf>
-EOF
-
 # Look-alikes: configuration and log lines that name passwords, keys or
 # tokens but hold none. Each must come through exactly as written.
 keep_config=(
@@ -280,9 +293,10 @@ for line in "${keep_log[@]}"; do
   expect_contains "$X/logs/cvreport.log" "host: $line"
 done
 # The inventory is still a well-formed document after masking.
-xmllint --noout "$X/inventory/cvsysinfo.xml" || cv_fail "the masked inventory is not well-formed"
-expect_contains "$X/inventory/cvsysinfo.xml" '"PATH=/usr/bin"'
-expect_contains "$X/inventory/cvsysinfo.xml" '"MYSQL_ROOT_PASSWORD=********"'
+xmllint --noout --relaxng "$SRC/schema/cvsysinfo.rng" "$X/inventory/cvsysinfo.xml" 2>"$WORK/schema.err" ||
+  cv_fail "the masked inventory is not valid: $(cat "$WORK/schema.err")"
+expect_contains "$X/inventory/cvsysinfo.xml" '&quot;PATH=/usr/bin&quot;'
+expect_contains "$X/inventory/cvsysinfo.xml" '&quot;MYSQL_ROOT_PASSWORD=********&quot;,'
 expect_contains "$X/processes/ps.txt" 'curl -s -u ops:******** https://api.example.net/'
 expect_contains "$X/processes/ps.txt" '--key-size 2048'
 expect_contains "$X/config/etc/cv/services.env" 'PROXY=puser:********@proxy.example.net:3128'
@@ -326,9 +340,10 @@ expect_contains "$X/logs/cvreport.log" 'Dec  1 03:00:06 cvreport: done'
 expect_contains "$X/logs/cvreport.log" '[private key removed by cvreport]'
 expect_contains "$X/processes/ps.txt" 'http://psuser:********@mirror.example.net/'
 expect_contains "$X/processes/ps.txt" '--password ********'
-expect_contains "$X/inventory/cvsysinfo.xml" '<admin_password>********</admin_password>'
+expect_contains "$X/inventory/cvsysinfo.xml" '<ROOT_PASSWORD>********</ROOT_PASSWORD>'
 expect_contains "$X/inventory/cvsysinfo.xml" 'ftp://invuser:********@files.example.net/pub'
-expect_contains "$X/inventory/cvsysinfo.xml" '<hostname>node-east-1</hostname>'
+expect_contains "$X/inventory/cvsysinfo.xml" '<NODE_NAME>node-east-1</NODE_NAME>'
+expect_contains "$X/inventory/cvsysinfo.xml" 'redis-cli -a ******** monitor'
 
 # Key and credential files are left out, and the list of skipped items says so.
 for gone in node.key server.pem ssh_host_ .netrc shadow notes.conf hostkeys resolv.conf; do
