@@ -3,8 +3,50 @@
 # shellcheck source-path=SCRIPTDIR source=../../common.sh
 source "$(dirname "$0")/../../common.sh"
 
+source "$SRC/tests/sim_host.sh"
+
 COLLECTOR=/usr/libexec/cvreport/cvreport_collector
 cv_collector "$SRC/scripts/cvreport_collector"
+
+# A simulated platform host whose running container 101 has secrets in its
+# process list, its configuration and a Docker container's environment, for
+# the real cvsysinfo that the collector runs. The host's /etc/cv below is
+# the test's own.
+cp -r "$SRC/tests/fixtures/hosts/mixed" "$WORK/host"
+cat >>"$WORK/host/containers/101/ps" <<'EOF'
+root        42  0.0  0.1   1000   100 ?        S      Jan 01 mysql -uroot -pInvPsMysqlUnique40 cvdb
+root        43  0.0  0.1   1000   100 ?        S      Jan 01 redis-cli -a InvPsRedisUnique41 monitor
+root        44  0.0  0.1   1000   100 ?        S      Jan 01 lftp ftp://invuser:inv-pw-7777@files.example.net/pub
+EOF
+printf 'ROOT_PASSWORD="inv-pw-8888"\n' >>"$WORK/host/containers/101/conf"
+cat >"$WORK/host/containers/101/tools/docker/inspect 5d2f8e91c3aa.out" <<'EOF'
+[
+{
+    "Id": "5d2f8e91c3aa",
+    "Config": {
+        "Env": [
+            "MYSQL_ROOT_PASSWORD=InvEnvRootPwUnique42",
+            "REDIS_PWD=InvEnvPwdUnique43",
+            "API_KEY=InvEnvKeyUnique44",
+            "GH_TOKEN=InvEnvTokUnique45",
+            "AWS_SECRET=InvEnvSecretUnique46",
+            "SMTP_PW=InvEnvPwUnique47",
+            "DB_PASS=InvEnvPassUnique48",
+            "X_CREDENTIAL=InvEnvCredUnique49",
+            "BASIC_AUTH=InvEnvAuthUnique50",
+            "APP_SECRET=a<b&InvEnvAmpUnique51",
+            "PATH=/usr/bin"
+        ]
+    }
+}
+]
+EOF
+cv_sim_host "$WORK/host"
+# The process list of the host is read from the real /proc: the simulated
+# one has no /proc/self and misses processes started after it.
+umount /proc
+printf '#!/bin/bash\nexec %q "$@"\n' "$BIN/cvsysinfo" >/usr/sbin/cvsysinfo
+chmod 0755 /usr/sbin/cvsysinfo
 
 # Every value here is unique, so finding one anywhere in the archive means it leaked.
 secrets=(
@@ -97,18 +139,6 @@ setsid bash -c 'sleep 600; :' http://psuser:ps-pw-3030@mirror.example.net/ --pas
 ps_pid=$!
 cv_on_exit "kill -- -$ps_pid"
 
-cv_overlay /usr/sbin
-cat >/usr/sbin/cvsysinfo <<'EOF'
-#!/bin/bash
-cat >"$1" <<'XML'
-<inventory>
-  <admin_password>inv-pw-8888</admin_password>
-  <repo>ftp://invuser:inv-pw-7777@files.example.net/pub</repo>
-  <hostname>node-east-1</hostname>
-</inventory>
-XML
-EOF
-chmod 0755 /usr/sbin/cvsysinfo
 
 WORKDIR=$(mktemp -d /tmp/cvreport.XXXXXX)
 FILES=$WORKDIR/files
@@ -119,6 +149,119 @@ mkdir -p "$WORK/outside"
 ln -s "$WORK/outside" "$FILES/system"
 ln -s "$WORK/outside/manifest.txt" "$WORK/collector-link-target" 2>/dev/null || true
 ln -s "$WORK/outside" "$FILES/logs"
+
+# --- the corpus: secrets as real hosts hold them ---------------------------
+
+# Each marker is unique; the category before the colon counts it for the
+# closing table. Every one must be gone from the archive.
+corpus=(
+  cmdline:MysqlPwUnique01 cmdline:MysqlPwUnique02 cmdline:MysqlPwUnique03 cmdline:RedisCliUnique04
+  cmdline:CurlUserUnique05 cmdline:SshpassUnique06 cmdline:PgEnvUnique07 cmdline:WgetPwUnique08
+  cmdline:ApiTokOptUnique09 cmdline:CliSecretUnique10
+  config:RequirepassUnique11 config:MasterauthUnique12 config:BindpwUnique13 config:PlainPwUnique14
+  config:DbPwdUnique15 config:SmtpPwUnique16 config:LdapPasswdUnique17 config:BackupPassUnique18
+  config:XmlKeyValUnique19 config:DsnPwUnique20 config:ProxyNoSchemeUnique21 config:OldRedisUnique22
+  config:CredJsonUnique23
+  file:ShadowInCvUnique24 file:PuttyKeyUnique25 file:PgpassLineUnique26 file:KeytabUnique27
+  file:PemInTxtUnique28
+  log:LogColonPwUnique29 log:LogAuthTokUnique30 log:LogCookieUnique31 log:LogSetCookieUnique32
+  log:LogBearerUnique33 log:LogBearerEqUnique34 log:SudoMysqlUnique35 log:SudoOptUnique36
+  log:LogBasicUnique37 log:LogJsonSecretUnique38 log:LogDbUrlUnique39
+  inventory:InvPsMysqlUnique40 inventory:InvPsRedisUnique41 inventory:InvEnvRootPwUnique42
+  inventory:InvEnvPwdUnique43 inventory:InvEnvKeyUnique44 inventory:InvEnvTokUnique45
+  inventory:InvEnvSecretUnique46 inventory:InvEnvPwUnique47 inventory:InvEnvPassUnique48
+  inventory:InvEnvCredUnique49 inventory:InvEnvAuthUnique50 inventory:InvEnvAmpUnique51
+)
+for entry in "${corpus[@]}"; do secrets+=("${entry#*:}"); done
+
+# Programs whose command lines carry passwords, as the process list shows them.
+mkdir -p "$WORK/bin"
+for tool in mysql mysqldump mysqladmin redis-cli curl sshpass wget cvbackup; do
+  printf '#!/bin/bash\nsleep 600\n' >"$WORK/bin/$tool"
+  chmod 0755 "$WORK/bin/$tool"
+done
+start_marked() { setsid "$@" </dev/null >/dev/null 2>&1 & cv_on_exit "kill -- -$!"; }
+start_marked "$WORK/bin/mysql" -u root -pMysqlPwUnique01 cvdb
+start_marked "$WORK/bin/mysqldump" --password MysqlPwUnique02 --all-databases
+start_marked "$WORK/bin/mysqladmin" -u root -pMysqlPwUnique03 status
+start_marked "$WORK/bin/redis-cli" -h 127.0.0.1 -a RedisCliUnique04 ping
+start_marked "$WORK/bin/curl" -s -u ops:CurlUserUnique05 https://api.example.net/
+start_marked "$WORK/bin/sshpass" -p SshpassUnique06 ssh ops@node-east-2
+start_marked bash -c 'PGPASSWORD=PgEnvUnique07 sleep 600; :'
+start_marked "$WORK/bin/wget" --user=ops --password=WgetPwUnique08 https://files.example.net/a
+start_marked "$WORK/bin/cvbackup" --api-token ApiTokOptUnique09 --client-secret=CliSecretUnique10 --key-size 2048
+
+cat >/etc/cv/redis.conf <<'EOF'
+requirepass RequirepassUnique11
+masterauth MasterauthUnique12
+#requirepass OldRedisUnique22
+EOF
+cat >/etc/cv/ldap.conf <<'EOF'
+binddn cn=cv,dc=example,dc=net
+bindpw BindpwUnique13
+password PlainPwUnique14
+EOF
+cat >/etc/cv/services.env <<'EOF'
+DB_PWD=DbPwdUnique15
+SMTP_PW=SmtpPwUnique16
+LDAPPASSWD=LdapPasswdUnique17
+BACKUP_PASS=BackupPassUnique18
+PROXY=puser:ProxyNoSchemeUnique21@proxy.example.net:3128
+CREDENTIALS_JSON={"k":"CredJsonUnique23"}
+EOF
+cat >/etc/cv/app.config <<'EOF'
+<appSettings>
+  <add key="Db.Password" value="XmlKeyValUnique19"/>
+  <add key="Db.Host" value="db.example.net"/>
+</appSettings>
+EOF
+printf 'connect = scott/DsnPwUnique20@orcl\n' >/etc/cv/db.ini
+# Secrets whatever their name: shadow hashes, a PuTTY key, pgpass lines, a
+# keytab and a PEM key in files named like notes.
+# shellcheck disable=SC2016
+printf 'admin:$6$rounds$ShadowInCvUnique24:19000:0:99999:7:::\n' >/etc/cv/backup.txt
+printf 'PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\nPrivate-Lines: 1\nPuttyKeyUnique25\n' >/etc/cv/ops.ppk
+printf 'db.example.net:5432:cvdb:cvuser:PgpassLineUnique26\n' >/etc/cv/dbaccess
+printf '\005\002\000\000\000\060KeytabUnique27\n' >/etc/cv/cv.service
+printf -- '-----BEGIN RSA PRIVATE KEY-----\nPemInTxtUnique28\n-----END RSA PRIVATE KEY-----\n' >/etc/cv/notes.txt
+
+cat >>/var/log/cvreport.log <<'EOF'
+Dec  1 04:00:01 api: login password: LogColonPwUnique29
+Dec  1 04:00:02 api: request X-Auth-Token: LogAuthTokUnique30
+Dec  1 04:00:03 api: request Cookie: session=LogCookieUnique31; lang=en
+Dec  1 04:00:04 api: reply Set-Cookie: sid=LogSetCookieUnique32; Path=/; HttpOnly
+Dec  1 04:00:05 api: request Authorization: Bearer LogBearerUnique33
+Dec  1 04:00:06 api: env Authorization=Bearer LogBearerEqUnique34
+Dec  1 04:00:07 sudo: ops : TTY=pts/0 ; PWD=/root ; USER=root ; COMMAND=/usr/bin/mysql -pSudoMysqlUnique35 cvdb
+Dec  1 04:00:08 sudo: ops : TTY=pts/0 ; PWD=/root ; USER=root ; COMMAND=/usr/bin/cvbackup --password SudoOptUnique36
+Dec  1 04:00:09 api: request Proxy-Authorization: Basic LogBasicUnique37
+Dec  1 04:00:10 api: config {"secret": "LogJsonSecretUnique38", "port": 8443}
+Dec  1 04:00:11 api: connecting to postgres://cvuser:LogDbUrlUnique39@db.example.net/cvdb
+EOF
+
+# Look-alikes: configuration and log lines that name passwords, keys or
+# tokens but hold none. Each must come through exactly as written.
+keep_config=(
+  'PasswordAuthentication no' 'ChallengeResponseAuthentication no' 'PubkeyAuthentication yes'
+  'AuthorizedKeysFile .ssh/authorized_keys' 'MaxAuthTries 6' 'PasswordExpiry 90'
+  'passwd: files systemd' 'shadow: files' 'gshadow: files'
+  'password_min_length = 8' 'password_hash_algorithm = sha512' 'TOKEN_TTL=3600'
+  'KEY_ROTATION_DAYS=30' 'PASSWORD_MIN_AGE=1' 'key_size = 2048' 'auth_method: digest'
+  'token_expiry: 30m' 'secret_path=/run/cv/secret' 'KeyFile=/etc/cv/tls/server.crt'
+  'ssl_cert_file = /etc/cv/tls/server.crt' 'SUBMIT_USER=reporter' 'UsePAM yes'
+)
+keep_log=(
+  'Failed password for invalid user admin from 192.0.2.5 port 22 ssh2'
+  'Accepted publickey for ops from 192.0.2.6 port 22 ssh2'
+  'pam_unix(sshd:auth): authentication failure; logname= uid=0 euid=0'
+  'Token refresh scheduled in 300s'
+  'session opened for user root by (uid=0)'
+  'Started user@1000.service - User Manager for UID 1000.'
+  'Created symlink multi-user.target.wants/getty@tty1.service'
+  'key rotation finished for 3 nodes'
+)
+printf '%s\n' "${keep_config[@]}" >/etc/cv/lookalike.conf
+printf 'Dec  1 05:00:00 host: %s\n' "${keep_log[@]}" >>/var/log/cvreport.log
 
 # --- the run ----------------------------------------------------------------
 
@@ -142,11 +285,35 @@ for s in "${secrets[@]}"; do
   expect_lacks "$WORK/listing" "$s"
 done
 
+# The look-alikes stay readable, every one of them.
+for line in "${keep_config[@]}"; do
+  grep -qxF -- "$line" "$X/config/etc/cv/lookalike.conf" || cv_fail "look-alike changed: [$line]"
+done
+for line in "${keep_log[@]}"; do
+  expect_contains "$X/logs/cvreport.log" "host: $line"
+done
+# The inventory is still a well-formed document after masking.
+xmllint --noout --relaxng "$SRC/schema/cvsysinfo.rng" "$X/inventory/cvsysinfo.xml" 2>"$WORK/schema.err" ||
+  cv_fail "the masked inventory is not valid: $(cat "$WORK/schema.err")"
+expect_contains "$X/inventory/cvsysinfo.xml" '&quot;PATH=/usr/bin&quot;'
+expect_contains "$X/inventory/cvsysinfo.xml" '&quot;MYSQL_ROOT_PASSWORD=********&quot;,'
+expect_contains "$X/processes/ps.txt" 'curl -s -u ops:******** https://api.example.net/'
+expect_contains "$X/processes/ps.txt" '--key-size 2048'
+expect_contains "$X/config/etc/cv/services.env" 'PROXY=puser:********@proxy.example.net:3128'
+expect_contains "$X/config/etc/cv/db.ini" 'connect = scott/********@orcl'
+expect_contains "$X/config/etc/cv/app.config" '<add key="Db.Password" value="********"/>'
+expect_contains "$X/config/etc/cv/app.config" '<add key="Db.Host" value="db.example.net"/>'
+expect_contains "$X/logs/cvreport.log" 'Authorization: Bearer ********'
+expect_contains "$X/logs/cvreport.log" 'COMMAND=/usr/bin/mysql -p******** cvdb'
+for gone in backup.txt ops.ppk dbaccess cv.service notes.txt; do
+  expect_lacks "$WORK/listing" "config/etc/cv/$gone"
+done
+
 # Masked values keep their keys, and what is not secret stays readable.
 conf=$X/config/etc/cv/cv.conf
 expect_contains "$conf" 'ADMIN_PASSWORD=********'
 expect_contains "$conf" 'API_TOKEN=********'
-expect_contains "$conf" 'HTTP_PROXY=http://********@proxy:3128'
+expect_contains "$conf" 'HTTP_PROXY=http://puser:********@proxy:3128'
 expect_contains "$conf" '#OLD_PASSWORD=********'
 expect_contains "$conf" "export STORAGE_SECRET=********"
 expect_contains "$conf" 'NODE_NAME=node-east-1'
@@ -155,7 +322,7 @@ expect_contains "$yaml" '  db_password: ********'
 expect_contains "$yaml" '    api_key: ********'
 expect_contains "$yaml" '  auth:'
 expect_contains "$yaml" '  name: alpha'
-expect_contains "$yaml" 'registry: https://********@registry.example.net/v2'
+expect_contains "$yaml" 'registry: https://reg-user:********@registry.example.net/v2'
 expect_contains "$X/config/etc/cv/cluster.json" '"accessToken": "********"'
 expect_contains "$X/config/etc/cv/cluster.json" '"port": 8443'
 expect_contains "$X/config/etc/cv/node.xml" '<password>********</password>'
@@ -164,18 +331,19 @@ expect_contains "$X/config/etc/cv/node.xml" 'name="ops"'
 expect_contains "$X/config/etc/cvreport.conf" 'SUBMIT_PASSWORD=********'
 expect_contains "$X/config/etc/cvreport.conf" 'HTTP_PROXY_PASSWORD=********'
 expect_contains "$X/config/etc/cvreport.conf" 'SUBMIT_USER=reporter'
-expect_contains "$X/config/etc/sysconfig/cv" 'HTTP_PROXY=http://********@proxy:3128'
+expect_contains "$X/config/etc/sysconfig/cv" 'HTTP_PROXY=http://puser:********@proxy:3128'
 expect_contains "$X/config/etc/sysconfig/cv" 'CV_LICENSE_KEY=********'
 expect_contains "$X/config/etc/sysconfig/cv" 'CV_ZONE=east'
-expect_contains "$X/logs/cvreport.log" 'https://********@api.example.net/submit'
+expect_contains "$X/logs/cvreport.log" 'https://loguser:********@api.example.net/submit'
 expect_contains "$X/logs/cvreport.log" 'password=******** user=reporter'
 expect_contains "$X/logs/cvreport.log" 'Dec  1 03:00:06 cvreport: done'
 expect_contains "$X/logs/cvreport.log" '[private key removed by cvreport]'
-expect_contains "$X/processes/ps.txt" 'http://********@mirror.example.net/'
+expect_contains "$X/processes/ps.txt" 'http://psuser:********@mirror.example.net/'
 expect_contains "$X/processes/ps.txt" '--password ********'
-expect_contains "$X/inventory/cvsysinfo.xml" '<admin_password>********</admin_password>'
-expect_contains "$X/inventory/cvsysinfo.xml" 'ftp://********@files.example.net/pub'
-expect_contains "$X/inventory/cvsysinfo.xml" '<hostname>node-east-1</hostname>'
+expect_contains "$X/inventory/cvsysinfo.xml" '<ROOT_PASSWORD>********</ROOT_PASSWORD>'
+expect_contains "$X/inventory/cvsysinfo.xml" 'ftp://invuser:********@files.example.net/pub'
+expect_contains "$X/inventory/cvsysinfo.xml" '<NODE_NAME>node-east-1</NODE_NAME>'
+expect_contains "$X/inventory/cvsysinfo.xml" 'redis-cli -a ******** monitor'
 
 # Key and credential files are left out, and the list of skipped items says so.
 for gone in node.key server.pem ssh_host_ .netrc shadow notes.conf hostkeys resolv.conf; do
