@@ -134,5 +134,104 @@ TEST(ConfigValue, LookupNeverAddsKeys) {
   EXPECT_EQ(config.size(), 1u);
 }
 
+TEST(KeyValueFile, ByteOrderMarkIsSkipped) {
+  TempFile marked("\xef\xbb\xbfSUBMIT_URI=http://x\nB=2\n");
+  TempFile markedOnly("\xef\xbb\xbf");
+  // Only at the very start: elsewhere the bytes belong to the text.
+  TempFile later("A=1\n\xef\xbb\xbf" "B=2\n");
+  ReportConfig map;
+  ASSERT_EQ(loadKeyValueFile(marked.path(), map), 0);
+  EXPECT_EQ(map, (ReportConfig{{"SUBMIT_URI", "http://x"}, {"B", "2"}}));
+  ASSERT_EQ(loadKeyValueFile(markedOnly.path(), map), 0);
+  EXPECT_TRUE(map.empty());
+  ASSERT_EQ(loadKeyValueFile(later.path(), map), 0);
+  EXPECT_EQ(map, (ReportConfig{{"A", "1"}, {"\xef\xbb\xbf" "B", "2"}}));
+}
+
+TEST(KeyValueFile, OnlyRegularFilesAreRead) {
+  ReportConfig map{{"stale", "x"}};
+  std::string message;
+  EXPECT_EQ(loadKeyValueFile("/dev/zero", map, &message), -1);
+  EXPECT_EQ(message, "/dev/zero is not a regular file");
+  EXPECT_TRUE(map.empty());
+  message.clear();
+  EXPECT_EQ(loadKeyValueFile("/nonexistent/cvreport.conf", map, &message), -1);
+  EXPECT_EQ(message, "");
+
+  std::string url, credentials;
+  EXPECT_EQ(readProxySettingsFrom("/dev/zero", url, credentials, &message),
+            ProxyLookup::kUnreadable);
+  EXPECT_EQ(message, "/dev/zero is not a regular file");
+}
+
+TEST(ReportUrls, OnlyHttpAndHttpsAreAccepted) {
+  const struct {
+    const char* url;
+    bool service;
+    bool proxy;
+  } cases[] = {
+      {"http://support.example.net/submit", true, true},
+      {"https://support.example.net:8443/submit", true, true},
+      {"HTTPS://support.example.net/submit", true, true},
+      {"http://user:pass@127.0.0.1:3128", true, true},
+      {"http://[::1]:8080/submit", true, true},
+      {"proxy.example.net:3128", false, true},
+      {"127.0.0.1:3128", false, true},
+      {"user:pass@proxy.example.net:3128", false, true},
+      {"socks5://127.0.0.1:1080", false, true},
+      {"socks5h://proxy.example.net:1080", false, true},
+      {"socks4a://proxy.example.net:1080", false, true},
+      {"file:///etc/shadow", false, false},
+      {"ftp://ftp.example.net/upload", false, false},
+      {"gopher://127.0.0.1:25/_HELO", false, false},
+      {"dict://127.0.0.1:11211/stats", false, false},
+      {"http://", false, false},
+      {"http://:80/submit", false, false},
+      {"http://exa mple.net/", false, false},
+      {"http://[::1/submit", false, false},
+      {"proxy.example.net:port", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isServiceUrl(c.url), c.service) << c.url;
+    EXPECT_EQ(isProxyUrl(c.url), c.proxy) << c.url;
+  }
+}
+
+TEST(ReportUrls, StartCheckNamesTheSettingAndHidesCredentials) {
+  TempFile noProxy("OTHER=1\n");
+  TempFile goodProxy("HTTP_PROXY=proxy.example.net:3128\n");
+  TempFile badProxy("HTTP_PROXY=ftp://user:secret@proxy.example.net\n");
+  std::string sysconfig = std::string("HTTP_PROXY in ") + badProxy.path();
+  const struct {
+    ReportConfig config;
+    const char* systemConfig;
+    int result;
+    std::string message;
+  } cases[] = {
+      {{{"SUBMIT_URI", "https://support.example.net/submit"}}, noProxy.path(), 0, ""},
+      {{{"SUBMIT_URI", "https://support.example.net/submit"}}, "/nonexistent/cv", 0, ""},
+      {{{"SUBMIT_URI", "http://x.example.net/"}}, goodProxy.path(), 0, ""},
+      {{{"SUBMIT_URI", "file:///etc/shadow"}}, noProxy.path(), -1,
+       "SUBMIT_URI must be an http or https URL: file:///etc/shadow"},
+      {{{"SUBMIT_URI", "ftp://user:secret@x.example.net/\x1b[2J"}}, noProxy.path(), -1,
+       "SUBMIT_URI must be an http or https URL: ftp://x.example.net/\\x1b[2J"},
+      {{{"SUBMIT_URI", "http://x.example.net/"}, {"HTTP_PROXY", "gopher://p.example.net"}},
+       goodProxy.path(), -1, "HTTP_PROXY must be an http, https or socks proxy URL: gopher://p.example.net"},
+      // The configuration's proxy is the one used: the host-wide one is not looked at.
+      {{{"SUBMIT_URI", "http://x.example.net/"}, {"HTTP_PROXY", "p.example.net:3128"}},
+       badProxy.path(), 0, ""},
+      {{{"SUBMIT_URI", "http://x.example.net/"}}, badProxy.path(), -1,
+       sysconfig + " must be an http, https or socks proxy URL: ftp://proxy.example.net"},
+      {{{"SUBMIT_URI", "http://x.example.net/"}}, "/dev/zero", -1,
+       "/dev/zero is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    std::string message;
+    EXPECT_EQ(checkReportUrlsWith(c.config, c.systemConfig, &message), c.result) << c.message;
+    EXPECT_EQ(message, c.message);
+  }
+}
+
 }  // namespace
 }  // namespace cvreport
