@@ -27,6 +27,23 @@ seq -f 'cvreport log line %.0f ........................................' 1 40000
 mkdir -p /etc/cv
 head -c 15000000 /dev/urandom | base64 >/etc/cv/huge.conf
 echo "NODE_NAME=node-east-1" >/etc/cv/cv.conf
+# Secrets the cap falls inside, just after MARKER: masking sees a secret by
+# its end, so the cut line must go whole, not even its first part kept.
+cut_rows=( # COPY|SOURCE|LINE|MARKER
+  'config/etc/cv/proxy.conf|/etc/cv/proxy.conf|proxy=http://admin:S3cretCut70@proxy.example.net:3128|S3cretCut'
+  'logs/messages|/var/log/messages|DB_PASSWORD="correct horse battery staple"|correct horse'
+  'config/etc/cv/app.json|/etc/cv/app.json|{"password": "CutJson72 staple"}|CutJson'
+  'config/etc/cv/submit.xml|/etc/cv/submit.xml|<SUBMIT_PASSWORD>CutXml73 zebra</SUBMIT_PASSWORD>|CutXml'
+)
+# Lines of 1023 bytes: the log's tail of 5000 lines holds them all.
+filler=$(printf 'cv-pad %.0s' {1..146})
+for row in "${cut_rows[@]}"; do
+  IFS='|' read -r _ src line marker <<<"$row"
+  rest=${line#*"$marker"}
+  pad=$((CAP - ${#line} + ${#rest}))
+  { head -c $(((pad - 1) / 1023 * 1023)) < <(yes "$filler"); printf '%*s\n' $(((pad - 1) % 1023)) ''; } >"$src"
+  printf '%s\nNODE_ZONE=east\n' "$line" >>"$src"
+done
 
 WORKDIR=$(mktemp -d /tmp/cvreport.XXXXXX)
 FILES=$WORKDIR/files
@@ -48,18 +65,22 @@ mkdir -p "$X"
 tar xzf "$archive" -C "$X"
 manifest=$X/collector/manifest.txt
 
-# The capped copies are the start of the original plus a note, no longer.
-for pair in "logs/syslog:/var/log/syslog" "config/etc/cv/huge.conf:/etc/cv/huge.conf"; do
-  copy=$X/${pair%%:*}
-  orig=${pair#*:}
-  [ -f "$copy" ] || cv_fail "${pair%%:*} is missing"
-  copy_size=$(stat -c %s "$copy")
-  if [ "$copy_size" -le "$CAP" ] || [ "$copy_size" -gt $((CAP + 100)) ]; then
-    cv_fail "${pair%%:*} is $copy_size bytes"
-  fi
-  cmp -s -n "$CAP" "$copy" "$orig" || cv_fail "${pair%%:*} is not the start of $orig"
-  expect_eq "$(tail -n 1 "$copy")" "[cvreport: truncated at $CAP bytes]" "last line of ${pair%%:*}"
-  grep -qP "^${pair%%:*}\texit=0,truncated\t" "$manifest" || cv_fail "the manifest does not mark ${pair%%:*} truncated"
+# A capped copy is the start of the original up to a line end, then a note;
+# a line with no end within the cap is left out whole.
+note="[cvreport: truncated at $CAP bytes]"
+copy=$X/config/etc/cv/huge.conf
+head -n -1 "$copy" >"$WORK/kept"
+kept=$(stat -c %s "$WORK/kept")
+[ "$kept" -gt $((CAP - 77)) ] && [ "$kept" -le "$CAP" ] || cv_fail "huge.conf keeps $kept bytes"
+cmp -s "$WORK/kept" <(head -c "$kept" /etc/cv/huge.conf) || cv_fail "huge.conf is not the start of the original"
+expect_eq "$(tail -n 1 "$copy")" "$note" "last line of huge.conf"
+expect_eq "$(cat "$X/logs/syslog")" "[cvreport: a line longer than $CAP bytes was left out]" "logs/syslog"
+grep -qP "^logs/syslog\texit=0,truncated,line over $CAP bytes left out\t" "$manifest" ||
+  cv_fail "the manifest does not say the long line was left out"
+for row in "config/etc/cv/huge.conf|" "${cut_rows[@]}"; do
+  IFS='|' read -r rel _ line marker <<<"$row"
+  grep -qP "^\Q$rel\E\texit=0,truncated\t" "$manifest" || cv_fail "the manifest does not mark $rel truncated"
+  [ -z "$marker" ] || expect_eq "$(grep -rlF -- "$marker" "$X")" "" "files holding the cut part of [$line]"
 done
 
 # The log tail: whole lines, the newest ones, a bounded number of them.
