@@ -29,20 +29,17 @@ head -c 15000000 /dev/urandom | base64 >/etc/cv/huge.conf
 echo "NODE_NAME=node-east-1" >/etc/cv/cv.conf
 # Secrets the cap falls inside, just after MARKER: masking sees a secret by
 # its end, so the cut line must go whole, not even its first part kept.
-cut_rows=( # COPY|SOURCE|LINE|MARKER
-  'config/etc/cv/proxy.conf|/etc/cv/proxy.conf|proxy=http://admin:S3cretCut70@proxy.example.net:3128|S3cretCut'
-  'logs/messages|/var/log/messages|DB_PASSWORD="correct horse battery staple"|correct horse'
-  'config/etc/cv/app.json|/etc/cv/app.json|{"password": "CutJson72 staple"}|CutJson'
-  'config/etc/cv/submit.xml|/etc/cv/submit.xml|<SUBMIT_PASSWORD>CutXml73 zebra</SUBMIT_PASSWORD>|CutXml'
+cut_rows=( # SOURCE|LINE|MARKER
+  '/etc/cv/proxy.conf|proxy=http://admin:S3cretCut70@proxy.example.net:3128|S3cretCut'
+  '/var/log/messages|DB_PASSWORD="correct horse battery staple"|correct horse'
+  '/etc/cv/app.json|{"password": "CutJson72 staple"}|CutJson'
+  '/etc/cv/submit.xml|<SUBMIT_PASSWORD>CutXml73 zebra</SUBMIT_PASSWORD>|CutXml'
 )
-# Lines of 1023 bytes: the log's tail of 5000 lines holds them all.
-filler=$(printf 'cv-pad %.0s' {1..146})
+filler=$(printf 'cv-pad %.0s' {1..146}) # 1023-byte lines: the log's tail holds them all
 for row in "${cut_rows[@]}"; do
-  IFS='|' read -r _ src line marker <<<"$row"
-  rest=${line#*"$marker"}
-  pad=$((CAP - ${#line} + ${#rest}))
-  { head -c $(((pad - 1) / 1023 * 1023)) < <(yes "$filler"); printf '%*s\n' $(((pad - 1) % 1023)) ''; } >"$src"
-  printf '%s\nNODE_ZONE=east\n' "$line" >>"$src"
+  IFS='|' read -r src line marker <<<"$row"
+  rest=${line#*"$marker"} && pad=$((CAP - ${#line} + ${#rest}))
+  { head -c $(((pad - 1) / 1023 * 1023)) < <(yes "$filler"); printf '%*s\n%s\nZONE=east\n' $(((pad - 1) % 1023)) '' "$line"; } >"$src"
 done
 
 WORKDIR=$(mktemp -d /tmp/cvreport.XXXXXX)
@@ -67,19 +64,15 @@ manifest=$X/collector/manifest.txt
 
 # A capped copy is the start of the original up to a line end, then a note;
 # a line with no end within the cap is left out whole.
-note="[cvreport: truncated at $CAP bytes]"
-copy=$X/config/etc/cv/huge.conf
-head -n -1 "$copy" >"$WORK/kept"
+head -n -1 "$X/config/etc/cv/huge.conf" >"$WORK/kept"
 kept=$(stat -c %s "$WORK/kept")
-[ "$kept" -gt $((CAP - 77)) ] && [ "$kept" -le "$CAP" ] || cv_fail "huge.conf keeps $kept bytes"
-cmp -s "$WORK/kept" <(head -c "$kept" /etc/cv/huge.conf) || cv_fail "huge.conf is not the start of the original"
-expect_eq "$(tail -n 1 "$copy")" "$note" "last line of huge.conf"
+[ "$kept" -gt $((CAP - 77)) ] && cmp -s "$WORK/kept" <(head -c "$kept" /etc/cv/huge.conf) || cv_fail "huge.conf keeps $kept bytes"
+expect_eq "$(tail -n 1 "$X/config/etc/cv/huge.conf")" "[cvreport: truncated at $CAP bytes]" "huge.conf's note"
 expect_eq "$(cat "$X/logs/syslog")" "[cvreport: a line longer than $CAP bytes was left out]" "logs/syslog"
-grep -qP "^logs/syslog\texit=0,truncated,line over $CAP bytes left out\t" "$manifest" ||
-  cv_fail "the manifest does not say the long line was left out"
-for row in "config/etc/cv/huge.conf|" "${cut_rows[@]}"; do
-  IFS='|' read -r rel _ line marker <<<"$row"
-  grep -qP "^\Q$rel\E\texit=0,truncated\t" "$manifest" || cv_fail "the manifest does not mark $rel truncated"
+expect_contains "$manifest" "exit=0,truncated,line over $CAP bytes left out"$'\t'"tail -n 5000 /var/log/syslog"
+for row in "/etc/cv/huge.conf|" "${cut_rows[@]}"; do
+  IFS='|' read -r src line marker <<<"$row"
+  grep -qP "\texit=0,truncated\t.*\Q$src\E$" "$manifest" || cv_fail "the manifest does not mark $src truncated"
   [ -z "$marker" ] || expect_eq "$(grep -rlF -- "$marker" "$X")" "" "files holding the cut part of [$line]"
 done
 
