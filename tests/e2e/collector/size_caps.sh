@@ -27,6 +27,20 @@ seq -f 'cvreport log line %.0f ........................................' 1 40000
 mkdir -p /etc/cv
 head -c 15000000 /dev/urandom | base64 >/etc/cv/huge.conf
 echo "NODE_NAME=node-east-1" >/etc/cv/cv.conf
+# Secrets the cap falls inside, just after MARKER: masking sees a secret by
+# its end, so the cut line must go whole, not even its first part kept.
+cut_rows=( # SOURCE|LINE|MARKER
+  '/etc/cv/proxy.conf|proxy=http://admin:S3cretCut70@proxy.example.net:3128|S3cretCut'
+  '/var/log/messages|DB_PASSWORD="correct horse battery staple"|correct horse'
+  '/etc/cv/app.json|{"password": "CutJson72 staple"}|CutJson'
+  '/etc/cv/submit.xml|<SUBMIT_PASSWORD>CutXml73 zebra</SUBMIT_PASSWORD>|CutXml'
+)
+filler=$(printf 'cv-pad %.0s' {1..146}) # 1023-byte lines: the log's tail holds them all
+for row in "${cut_rows[@]}"; do
+  IFS='|' read -r src line marker <<<"$row"
+  rest=${line#*"$marker"} && pad=$((CAP - ${#line} + ${#rest}))
+  { head -c $(((pad - 1) / 1023 * 1023)) < <(yes "$filler"); printf '%*s\n%s\nZONE=east\n' $(((pad - 1) % 1023)) '' "$line"; } >"$src"
+done
 
 WORKDIR=$(mktemp -d /tmp/cvreport.XXXXXX)
 FILES=$WORKDIR/files
@@ -48,18 +62,18 @@ mkdir -p "$X"
 tar xzf "$archive" -C "$X"
 manifest=$X/collector/manifest.txt
 
-# The capped copies are the start of the original plus a note, no longer.
-for pair in "logs/syslog:/var/log/syslog" "config/etc/cv/huge.conf:/etc/cv/huge.conf"; do
-  copy=$X/${pair%%:*}
-  orig=${pair#*:}
-  [ -f "$copy" ] || cv_fail "${pair%%:*} is missing"
-  copy_size=$(stat -c %s "$copy")
-  if [ "$copy_size" -le "$CAP" ] || [ "$copy_size" -gt $((CAP + 100)) ]; then
-    cv_fail "${pair%%:*} is $copy_size bytes"
-  fi
-  cmp -s -n "$CAP" "$copy" "$orig" || cv_fail "${pair%%:*} is not the start of $orig"
-  expect_eq "$(tail -n 1 "$copy")" "[cvreport: truncated at $CAP bytes]" "last line of ${pair%%:*}"
-  grep -qP "^${pair%%:*}\texit=0,truncated\t" "$manifest" || cv_fail "the manifest does not mark ${pair%%:*} truncated"
+# A capped copy is the start of the original up to a line end, then a note;
+# a line with no end within the cap is left out whole.
+head -n -1 "$X/config/etc/cv/huge.conf" >"$WORK/kept"
+kept=$(stat -c %s "$WORK/kept")
+[ "$kept" -gt $((CAP - 77)) ] && cmp -s "$WORK/kept" <(head -c "$kept" /etc/cv/huge.conf) || cv_fail "huge.conf keeps $kept bytes"
+expect_eq "$(tail -n 1 "$X/config/etc/cv/huge.conf")" "[cvreport: truncated at $CAP bytes]" "huge.conf's note"
+expect_eq "$(cat "$X/logs/syslog")" "[cvreport: a line longer than $CAP bytes was left out]" "logs/syslog"
+expect_contains "$manifest" "exit=0,truncated,line over $CAP bytes left out"$'\t'"tail -n 5000 /var/log/syslog"
+for row in "/etc/cv/huge.conf|" "${cut_rows[@]}"; do
+  IFS='|' read -r src line marker <<<"$row"
+  grep -qP "\texit=0,truncated\t.*\Q$src\E$" "$manifest" || cv_fail "the manifest does not mark $src truncated"
+  [ -z "$marker" ] || expect_eq "$(grep -rlF -- "$marker" "$X")" "" "files holding the cut part of [$line]"
 done
 
 # The log tail: whole lines, the newest ones, a bounded number of them.
