@@ -55,11 +55,15 @@ cv_service_config HTTP_PROXY_USER=other
 run_cvreport -q "${CV_CONTACT[@]}"
 expect_through_proxy "$before"
 
-# A proxy that is down: libcurl's text, archive kept.
-cv_service_config "HTTP_PROXY=http://127.0.0.1:9"
+# A proxy that is down, at each of the three attempts: the address and the
+# proxy tried, without the proxy's credentials, and libcurl's text; the
+# archive kept.
+cv_service_config "HTTP_PROXY=http://pxuser:pxpass@127.0.0.1:9"
 run_cvreport -q "${CV_CONTACT[@]}"
 expect_status 7
-expect_contains "$ERR" "Couldn't connect to server"
+expect_eq "$(grep -c "^Upload failed (Couldn't connect to server); trying again" "$ERR")" 2 "retries"
+expect_contains "$ERR" "Can't submit the report to $CV_SERVICE_URL: Couldn't connect to server (through the proxy http://127.0.0.1:9)"
+expect_lacks "$ERR" "pxpass"
 expect_contains "$ERR" "Please send the"
 
 # The environment names no proxy and no exception: a configured proxy is

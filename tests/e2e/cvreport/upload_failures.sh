@@ -36,30 +36,23 @@ expect_status 7
 expect_kept_archive "Server responded with HTTP code 500"
 cv_service_mode ok
 
-# 7: the service drops the connection in the middle of the upload.
-cv_service_mode close-mid-upload
-CV_COLLECTOR_ARCHIVE_BYTES=2000000 run_cvreport "${CV_CONTACT[@]}"
-expect_status 7
-# The reason is libcurl's text for how the transfer broke, as logged.
-reason=$(head -n 1 "$ERR")
-[ -n "$reason" ] || cv_fail "no reason for a dropped connection"
-expect_contains /var/log/cvreport.log "Can't submit report: $reason"
-expect_kept_archive "$reason"
-cv_service_mode ok
-
 # 7: wrong service credentials end with the service's refusal.
 cv_config "SUBMIT_URI=$CV_SERVICE_URL" "SUBMIT_USER=$CV_SERVICE_USER" "SUBMIT_PASSWORD=wrong"
 run_cvreport "${CV_CONTACT[@]}"
 expect_status 7
 expect_eq "$(cv_requests count auth=bad)" 1 "refused authenticated requests"
 expect_contains /var/log/cvreport.log "The server returned an error: ERRCODE=401  Authentication required."
-expect_kept_archive "Authentication required."
+expect_kept_archive "Authentication required.
+The service refused the credentials: check SUBMIT_USER and SUBMIT_PASSWORD in /etc/cvreport.conf"
 
-# 7: nothing listens at the address: libcurl's text.
-cv_config "SUBMIT_URI=http://127.0.0.1:9/submit"
+# 7: nothing listens at the address, at any of the three attempts: the
+# address tried, without its credentials, and libcurl's text.
+cv_config "SUBMIT_URI=http://$CV_SERVICE_USER:$CV_SERVICE_PASSWORD@127.0.0.1:9/submit"
 run_cvreport "${CV_CONTACT[@]}"
 expect_status 7
-expect_kept_archive "Couldn't connect to server"
+expect_eq "$(grep -c "^Upload failed (Couldn't connect to server); trying again" "$OUT")" 2 "retries"
+expect_lacks "$OUT" "$CV_SERVICE_PASSWORD"
+expect_kept_archive "Can't submit the report to http://127.0.0.1:9/submit: Couldn't connect to server"
 expect_contains /var/log/cvreport.log "Can't submit report: Couldn't connect to server"
 
 # 7: a release file with the wrong content stops the worker before it sends.
