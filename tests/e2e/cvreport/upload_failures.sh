@@ -12,7 +12,7 @@ cv_service_config
 # Checks that stderr is the reason and the hint, and that the archive the
 # collector made is still where the hint says.
 expect_kept_archive() {
-  expect_kept_report "$1"
+  expect_kept_report "$1" "" "${2-}"
   cmp -s "$KEPT/cvreport.tgz" "$CV_OBSERVE/archive.tgz" || cv_fail "kept archive differs"
   rm -rf "$KEPT"
 }
@@ -46,13 +46,15 @@ expect_kept_archive "Authentication required.
 The service refused the credentials: check SUBMIT_USER and SUBMIT_PASSWORD in /etc/cvreport.conf"
 
 # 7: nothing listens at the address, at any of the three attempts: the
-# address tried, without its credentials, and libcurl's text.
+# warning of the check before collecting, the address tried, without its
+# credentials, and libcurl's text.
 cv_config "SUBMIT_URI=http://$CV_SERVICE_USER:$CV_SERVICE_PASSWORD@127.0.0.1:9/submit"
 run_cvreport "${CV_CONTACT[@]}"
 expect_status 7
 expect_eq "$(grep -c "^Upload failed (Couldn't connect to server); trying again" "$OUT")" 2 "retries"
 expect_lacks "$OUT" "$CV_SERVICE_PASSWORD"
-expect_kept_archive "Can't submit the report to http://127.0.0.1:9/submit: Couldn't connect to server"
+expect_kept_archive "Can't submit the report to http://127.0.0.1:9/submit: Couldn't connect to server" \
+  "$(cv_unreachable_warning "cannot connect to 127.0.0.1:9: Connection refused")"
 expect_contains /var/log/cvreport.log "Can't submit report: Couldn't connect to server"
 
 # 7: a release file with the wrong content stops the worker before it sends.
