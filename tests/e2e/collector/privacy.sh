@@ -239,6 +239,36 @@ Dec  1 04:00:10 api: config {"secret": "LogJsonSecretUnique38", "port": 8443}
 Dec  1 04:00:11 api: connecting to postgres://cvuser:LogDbUrlUnique39@db.example.net/cvdb
 EOF
 
+# Forms of secrets beyond KEY=value, each written once into a configuration
+# file and once into the log (%s: the marker), so that both rule sets meet it.
+forms=(
+  'machine repo.example.net login deploy password %s' 'default login anon password %s'
+  'machine mirror.example.net login ops account %s' '<add key="Smtp.Password" value="%s"/>'
+  '<add value="%s" key="Ldap.Password"/>' "<setting key='Api.Token' value='%s'/>"
+  'dsn = "ops:%s@tcp(db.example.net:3306)/cvdb"' 'amqp = ops:%s@mq.example.net'
+  'ops:%s@unix(/run/mysqld.sock)/cvdb' 'conn = Server=db;User Id=sa;Password=%s;Database=cv'
+  'conn = Server=db; Pwd = %s ; Database=cv' 'openssl rsa -passin pass:%s -in a.key'
+  'openssl pkcs12 -passout pass:%s -in a.p12' 'curl -H "X-Api-Key: %s" https://api.example.net/'
+  "curl -H 'X-Auth-Token: %s' https://api.example.net/" 'curl --header "X-Secret-Token:%s" https://x/'
+  'curl --oauth2-bearer %s https://api.example.net/' 'cvctl --token %s list'
+  'app: login Password:%s accepted' 'app: session token:%s' 'cache = cvuser:%s@cache.example.net'
+)
+forms_conf=() forms_log=()
+for i in "${!forms[@]}"; do
+  # shellcheck disable=SC2059 # the forms are the formats
+  forms_conf+=("$(printf "${forms[i]}" "FormConf${i}Unique")")
+  # shellcheck disable=SC2059
+  forms_log+=("Dec  1 06:00:00 $(printf "${forms[i]}" "FormLog${i}Unique")")
+  secrets+=("FormConf${i}Unique" "FormLog${i}Unique")
+done
+printf '%s\n' "${forms_conf[@]}" >/etc/cv/forms.conf
+printf '%s\n' "${forms_log[@]}" >>/var/log/cvreport.log
+# Password hashes in htpasswd form, whatever the file is called: withheld.
+# shellcheck disable=SC2016
+printf 'ops:$apr1$salt$HtApr1Unique\n' >/etc/cv/site.users
+printf 'ops:{SHA}HtShaUnique=\n' >/etc/cv/ldap.users
+secrets+=(HtApr1Unique HtShaUnique)
+
 # Look-alikes: configuration and log lines that name passwords, keys or
 # tokens but hold none. Each must come through exactly as written.
 keep_config=(
@@ -249,6 +279,13 @@ keep_config=(
   'KEY_ROTATION_DAYS=30' 'PASSWORD_MIN_AGE=1' 'key_size = 2048' 'auth_method: digest'
   'token_expiry: 30m' 'secret_path=/run/cv/secret' 'KeyFile=/etc/cv/tls/server.crt'
   'ssl_cert_file = /etc/cv/tls/server.crt' 'SUBMIT_USER=reporter' 'UsePAM yes'
+  'auth sufficient pam_unix.so nullok try_first_pass' 'password requisite pam_pwquality.so retry=3'
+  'password [success=1 default=ignore] pam_unix.so obscure sha512' 'account required pam_unix.so'
+  'session optional pam_keyinit.so revoke' '-session optional pam_systemd.so'
+  'auth include system-auth' 'password substack system-auth' '"tokenTtl": 3600' 'tokenTtl: 3600'
+  '"secretName": "cv-tls"' 'keyRotationDays = 30' 'openssl rsa -passin env:CV_KEY_PASS -in a.key'
+  'openssl rsa -passin file:/run/cv/pass -in a.key' '"username": "ops"'
+  'source = rsync://mirror@files.example.net/pub/' 'contact = mailto:ops@example.net'
 )
 keep_log=(
   'Failed password for invalid user admin from 192.0.2.5 port 22 ssh2'
@@ -259,6 +296,13 @@ keep_log=(
   'Started user@1000.service - User Manager for UID 1000.'
   'Created symlink multi-user.target.wants/getty@tty1.service'
   'key rotation finished for 3 nodes'
+  'sudo: ops : TTY=pts/0 ; PWD=/home/ops ; USER=root ; COMMAND=/usr/bin/ls' 'OLDPWD=/root'
+  '"username": "ops"' 'psql -U cvadmin -h db.example.net' 'pg_dump --username=cvadmin cvdb'
+  'scp backup.tgz ops@node-east-2:/srv/' 'scp ops@node-east-2:/srv/a.tgz /tmp/'
+  'rsync -a rsync://mirror@files.example.net/pub/ /srv/' 'git clone ssh://ops@node-east-2/cv.git'
+  'openssl rsa -passin env:CV_KEY_PASS -in a.key' '{"tokenTtl": 3600, "secretName": "cv-tls"}'
+  'curl -H "Accept: application/json" https://api.example.net/' 'mail to mailto:ops@example.net'
+  'Password changed for user ops'
 )
 printf '%s\n' "${keep_config[@]}" >/etc/cv/lookalike.conf
 printf 'Dec  1 05:00:00 host: %s\n' "${keep_log[@]}" >>/var/log/cvreport.log
@@ -302,7 +346,7 @@ expect_contains "$X/config/etc/cv/app.config" '<add key="Db.Password" value="***
 expect_contains "$X/config/etc/cv/app.config" '<add key="Db.Host" value="db.example.net"/>'
 expect_contains "$X/logs/cvreport.log" 'Authorization: Bearer ********'
 expect_contains "$X/logs/cvreport.log" 'COMMAND=/usr/bin/mysql -p******** cvdb'
-for gone in backup.txt ops.ppk dbaccess cv.service notes.txt; do
+for gone in backup.txt ops.ppk dbaccess cv.service notes.txt site.users ldap.users; do
   expect_lacks "$WORK/listing" "config/etc/cv/$gone"
 done
 
