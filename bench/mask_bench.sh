@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Masking benchmark: the collector's masking plus cvreport's second scan over
+# a 64 MiB log and a 16 MiB configuration tree (128 files), against gzip -1
+# of the same bytes in the same run (one gzip for the log, one per file for
+# the tree, as the masking runs one filter per file). Targets: masking plus
+# scan at most 6 times gzip -1 for the log and 9 times for the tree.
+#
+#   bench/mask_bench.sh [LOG_MIB] [CONFIG_MIB] [ROUNDS]   (defaults 64, 16, 3)
+set -euo pipefail
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${CV_BUILD_DIR:-$SRC/build}
+SCAN=$BUILD/bench/cv_attention_scan
+[ -x "$SCAN" ] || { echo "build first: $SCAN is missing" >&2; exit 1; }
+log_mib=${1:-64}
+config_mib=${2:-16}
+rounds=${3:-3}
+files=128
+
+WORK=$(mktemp -d /var/tmp/cv-maskbench.XXXXXX)
+trap 'rm -rf -- "$WORK"' EXIT
+mkdir -p "$WORK/log" "$WORK/config" "$WORK/masked/log" "$WORK/masked/config"
+
+# The collector's masking functions, taken from the collector itself.
+MASK='********'
+eval "$(sed -n '/^# --- masking/,/^# --- the collection/p' "${CV_COLLECTOR:-$SRC/scripts/cvreport_collector}")"
+
+python3 - "$WORK" "$log_mib" "$config_mib" "$files" <<'PY'
+import random, sys
+work, log_mib, config_mib, files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+rnd = random.Random(7)
+# Most log lines name nothing secret; one in twenty does (sshd's publickey,
+# sudo's PWD, a password= field, a URL with a user).
+plain_log = [
+    "Dec  1 03:{m:02d}:{s:02d} node-east-1 cvd[{p}]: container {c} started in {ms} ms",
+    "Dec  1 03:{m:02d}:{s:02d} node-east-1 api[{p}]: GET /v1/containers/{c} 200 {ms}ms user=ops",
+    "Dec  1 03:{m:02d}:{s:02d} node-east-1 kernel: [{p}.{ms}] cv{c}: link up, 1000 Mbps full duplex",
+    "Dec  1 03:{m:02d}:{s:02d} node-east-1 systemd[1]: Started cv-container@{c}.service.",
+    "Dec  1 03:{m:02d}:{s:02d} node-east-1 cvd[{p}]: memdedup merged {ms} pages of container {c}",
+    "Dec  1 03:{m:02d}:{s:02d} node-east-1 cron[{p}]: (root) CMD (/usr/sbin/cvctl backup {c})",
+]
+secret_log = [
+    "Dec  1 03:{m:02d}:{s:02d} node-east-1 sshd[{p}]: Accepted publickey for ops from 192.0.2.{o} port {port} ssh2",
+    "Dec  1 03:{m:02d}:{s:02d} node-east-1 sudo: ops : TTY=pts/0 ; PWD=/home/ops ; USER=root ; COMMAND=/usr/sbin/cvctl list",
+    "Dec  1 03:{m:02d}:{s:02d} node-east-1 api[{p}]: login password={c}x{ms} user=reporter",
+    "Dec  1 03:{m:02d}:{s:02d} node-east-1 cvd[{p}]: pulling https://ops:pw{ms}@registry.example.net/cv/{c}",
+]
+# Configuration is denser: one line in eight names a secret.
+plain_config = [
+    "NODE_NAME=node-east-{c}", "<add key=\"Db.Host\" value=\"db{c}.example.net\"/>", "  timeout: {ms}s",
+    "# comment about container {c}", "listen 0.0.0.0:{port}", "MAX_CONTAINERS={c}", "  replicas: {o}",
+]
+secret_config = [
+    "DB_PASSWORD=\"pw-{c}-{ms}\"", "api_token: tok-{c}{ms}", "url = https://ops:pw{ms}@repo.example.net/cv",
+    "password requisite pam_pwquality.so retry=3",
+]
+def fill(t):
+    return t.format(m=rnd.randrange(60), s=rnd.randrange(60), p=rnd.randrange(1, 99999),
+                    c=rnd.randrange(100, 999), ms=rnd.randrange(1, 9999), o=rnd.randrange(1, 254),
+                    port=rnd.randrange(1024, 65535))
+def write(path, plain, secret, share, size):
+    with open(path, "w") as out:
+        n = 0
+        while n < size:
+            line = fill(rnd.choice(secret if rnd.random() < share else plain)) + "\n"
+            out.write(line)
+            n += len(line)
+write(f"{work}/log/messages", plain_log, secret_log, 1 / 20, log_mib << 20)
+for i in range(files):
+    write(f"{work}/config/file{i:03d}.conf", plain_config, secret_config, 1 / 8,
+          (config_mib << 20) // files)
+PY
+
+seconds() { # COMMAND... : wall seconds of the best of $rounds runs
+  local best= t
+  for ((r = 1; r <= rounds; r++)); do
+    t=$( { TIMEFORMAT=%R; time "$@" >/dev/null; } 2>&1 )
+    best=$(python3 -c "print(min($t, ${best:-1e9}))")
+  done
+  echo "$best"
+}
+gzip_log() { gzip -1 <"$WORK/log/messages" >/dev/null; }
+mask_log() {
+  mask_stream text <"$WORK/log/messages" >"$WORK/masked/log/messages"
+  "$SCAN" "$WORK/masked/log"
+}
+gzip_config() { for f in "$WORK"/config/*; do gzip -1 <"$f" >/dev/null; done; }
+mask_config() {
+  for f in "$WORK"/config/*; do mask_stream config <"$f" >"$WORK/masked/config/${f##*/}"; done
+  "$SCAN" "$WORK/masked/config"
+}
+mask_only_log() { mask_stream text <"$WORK/log/messages" >"$WORK/masked/log/messages"; }
+mask_only_config() {
+  for f in "$WORK"/config/*; do mask_stream config <"$f" >"$WORK/masked/config/${f##*/}"; done
+}
+
+t_gl=$(seconds gzip_log) t_ml=$(seconds mask_log) t_mol=$(seconds mask_only_log)
+t_gc=$(seconds gzip_config) t_mc=$(seconds mask_config) t_moc=$(seconds mask_only_config)
+ratio() { python3 -c "print(f'{$1 / $2:.2f}')"; }
+r_log=$(ratio "$t_ml" "$t_gl") r_config=$(ratio "$t_mc" "$t_gc")
+printf '%-28s %10s %10s %12s %12s %8s\n' "input" "gzip -1" "masking" "mask + scan" "ratio" "target"
+printf '%-28s %9ss %9ss %11ss %12s %8s\n' "log, ${log_mib} MiB" "$t_gl" "$t_mol" "$t_ml" "$r_log" "<= 6"
+printf '%-28s %9ss %9ss %11ss %12s %8s\n' "config, ${config_mib} MiB, $files files" "$t_gc" "$t_moc" \
+  "$t_mc" "$r_config" "<= 9"
+echo "masking alone: $(ratio "$t_mol" "$t_gl") (log), $(ratio "$t_moc" "$t_gc") (config)"
+python3 -c "import sys; sys.exit(0 if $r_log <= 6 and $r_config <= 9 else 1)" ||
+  { echo "benchmark target missed"; exit 1; }

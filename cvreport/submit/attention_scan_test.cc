@@ -1,0 +1,88 @@
+#include "submit/attention_scan.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+
+namespace cvreport {
+namespace {
+
+using R = AttentionRule;
+
+TEST(AttentionScan, FindsWhatMaskingMissedAndLeavesLookAlikes) {
+  struct {
+    const char* line;
+    std::vector<R> rules;
+  } cases[] = {
+      // What a second look must catch.
+      {"db_password = Hunter2Again", {R::kSecretValue}},
+      {"\"clientSecret\": \"s3cr3t-value\"", {R::kSecretValue}},
+      {"cvbackup --api_key abc123 --verbose", {R::kSecretValue}},
+      {"LDAPPASSWD:plainvalue", {R::kSecretValue}},
+      {"X-Api-Key: 5d41402abc4b2a76", {R::kAuthorizationHeader}},
+      {"Authorization: Bearer eyJhbGciOiJIUzI1", {R::kAuthorizationHeader}},
+      {"Cookie: sid=abc", {R::kAuthorizationHeader}},
+      {"export CV_HOOK=Zm9vYmFyQmF6UXV4MTIzNDU2Nzg5MEFCQ0RFRkdISUpL", {R::kRandomToken}},
+      {"webhook ghp_R4nd0mL00k1ngT0k3nW1thD1g1tsAndCASE", {R::kRandomToken}},
+      {"id 0f3a9c5e7b1d2f4a6c8e0b2d4f6a8c0e1f3a5c7e9", {R::kRandomToken}},
+      {"-----BEGIN OPENSSH PRIVATE KEY-----", {R::kPrivateKey}},
+      {"-----BEGIN NEW CERTIFICATE REQUEST-----", {R::kCertificateRequest}},
+      {"password=x Authorization: Basic dXNlcjpwYXNz", {R::kSecretValue, R::kAuthorizationHeader}},
+      // Masked, or no secret at all.
+      {"db_password = ********", {}},
+      {"Authorization: Bearer ********", {}},
+      {"PasswordAuthentication no", {}},
+      {"TOKEN_TTL=3600", {}},
+      {"secret_path=/run/cv/secret", {}},
+      {"passwd: files systemd", {}},
+      {"OLDPWD=/root", {}},
+      {"password requisite pam_pwquality.so retry=3", {}},
+      {"DB_PASSWORD=$CV_DB_PASSWORD", {}},
+      {"Failed password for invalid user admin from 192.0.2.5 port 22 ssh2", {}},
+      {"sha256:9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08", {}},
+      {"cvpkg-tools 3.1 d41d8cd98f00b204e9800998ecf8427e", {}},
+      {"integrity sha512-Zm9vYmFyQmF6UXV4MTIzNDU2Nzg5MEFCQ0RFRkdISUpL", {}},
+      {"/usr/share/doc/libcurl4-openssl-dev/changelog.Debian.gz", {}},
+      {"container 5d2f8e91c3aa4b6d8e0f1a3c5e7b9d1f2a4c6e8b0d2f4a6c8e0b2d4f6a8c0e1f", {}},
+      {"-----BEGIN CERTIFICATE-----", {}},
+      {"[private key removed by cvreport]", {}},
+  };
+  for (const auto& c : cases) {
+    AttentionScanner scanner;
+    EXPECT_EQ(scanner.scanLine(c.line), c.rules) << c.line;
+  }
+}
+
+TEST(AttentionScan, ListsTextFilesByLineAndSkipsCertificatesBinariesAndLinks) {
+  cvtest::ScratchDir dir;
+  std::string files = dir.path() + "/files";
+  ASSERT_EQ(mkdir(files.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((files + "/config").c_str(), 0700), 0);
+  std::ofstream(files + "/config/app.conf") << "name=a\napi_token=QwErTy123\n";
+  std::ofstream(files + "/config/server.crt")
+      << "-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIUZm9vYmFyQmF6UXV4MTIzNDU2Nzg5\n"
+         "-----END CERTIFICATE-----\n";
+  std::ofstream(files + "/blob.bin") << std::string("password=x\0", 11);
+  ASSERT_EQ(symlink((files + "/config/app.conf").c_str(), (files + "/link.conf").c_str()), 0);
+  std::vector<AttentionHit> hits;
+  std::string message;
+  ASSERT_EQ(scanReportFiles(files, hits, &message), 0) << message;
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].file, "config/app.conf");
+  EXPECT_EQ(hits[0].line, 2u);
+  std::string list = dir.path() + "/attention.txt";
+  ASSERT_EQ(writeAttentionList(list, hits, &message), 0) << message;
+  std::ifstream in(list);
+  std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, "config/app.conf:2: a value named as a secret\n");
+  EXPECT_EQ(scanReportFiles(dir.path() + "/none", hits, &message), -1);
+}
+
+}  // namespace
+}  // namespace cvreport
