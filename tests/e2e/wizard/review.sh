@@ -16,8 +16,8 @@ cv_service_start --repid 770051
 CONF=$WORK/cvctl.conf
 printf '%s\n' "server = cv1.example.net" "password = ********" "token = ********" \
   "-----BEGIN PRIVATE KEY-----" >"$CONF"
-# Plants the files of a collected report, then lets the paced collector pack
-# them; CV_BROKEN_ARCHIVE makes the archive something no review can read.
+# Plants a collected report's files for the paced collector to pack;
+# CV_BROKEN_ARCHIVE makes the archive something no review can read.
 cat >"$WORK/collector" <<SH
 #!/bin/bash
 files=\${!#}
@@ -27,15 +27,12 @@ printf 'cvlist: 3 containers\n' >"\$files/sysinfo/cvlist.txt"
 printf '# file\tstatus\tsource\nsysinfo/cvlist.txt\tcollected\tcvlist\n' \
   >"\$files/collector/manifest.txt"
 printf "# Items left out\ndmesg: 'dmesg' is not installed\n" >"\$files/collector/skipped.txt"
-if [ -n "\${CV_BROKEN_ARCHIVE:-}" ]; then
-  bash '$SRC/tests/fixtures/collectors/paced_collector.sh' "\$@"
-  echo "not an archive" >"\$(dirname "\$files")/cvreport.tgz"
-  exit 0
-fi
-exec bash '$SRC/tests/fixtures/collectors/paced_collector.sh' "\$@"
+bash '$SRC/tests/fixtures/collectors/paced_collector.sh' "\$@" || exit
+[ -z "\${CV_BROKEN_ARCHIVE:-}" ] || echo "not an archive" >"\$(dirname "\$files")/cvreport.tgz"
 SH
 cv_collector "$WORK/collector"
 PAGE="Review the report"
+QUESTION="Are you sure you want to cancel submitting the problem report?"
 
 # --- view a file, leave one out, send -----------------------------------------
 cv_service_config
@@ -82,7 +79,12 @@ tui_wait_for "$PAGE" 20
 [ "$(tui_row_of "$PAGE")" -gt 0 ] || cv_fail "the page hides the banner"
 grep -qF "│ Next │" "$CV_SCREEN" || cv_fail "the page's buttons are off the screen"
 tui_keys Escape
-tui_wait_for "Are you sure you want to cancel submitting the problem report?"
+tui_wait_for "$QUESTION"
+tui_keys Enter # "No": the page comes back
+tui_wait_gone "$QUESTION"
+tui_wait_for "$PAGE"
+tui_keys Escape
+tui_wait_for "$QUESTION"
 tui_keys Left Enter
 tui_wait_exit
 expect_status 0
@@ -93,27 +95,22 @@ tr -d '\n' <"$CV_SCREEN" | grep -qF "cvreport --send $kept/cvreport.tgz" ||
   cv_fail "no send command"
 rm -rf "$kept" /var/log/cvreport.log
 
-# --- no review: REVIEW=no, and a review that cannot be prepared ----------------
-for way in "REVIEW=no" "broken"; do
-  if [ "$way" = broken ]; then
-    cv_service_config
-    TUI_ENV=(CV_BROKEN_ARCHIVE=1)
-  else
-    cv_service_config "$way"
-  fi
+# --- no review: REVIEW=no, and an archive the review cannot read -------------
+while read -r setting broken; do
+  cv_service_config "$setting"
+  TUI_ENV=(${broken:+"$broken"})
   tui_to_collection
-  if [ "$way" = broken ]; then
-    tui_wait_for "could not be prepared for review" 20
-    tui_keys Enter
-  fi
+  [ -z "$broken" ] || { tui_wait_for "could not be prepared for review" 20 && tui_keys Enter; }
   tui_wait_for "Submit report" 20
-  tui_wrote "$PAGE" && cv_fail "$way: the review page was shown"
+  ! tui_wrote "$PAGE" || cv_fail "the review page was shown ($setting $broken)"
   tui_keys Left Enter
-  tui_wait_for "Are you sure you want to cancel submitting the problem report?"
+  tui_wait_for "$QUESTION"
   tui_keys Left Enter
   tui_wait_exit
-  TUI_ENV=()
-done
+done <<'TABLE'
+REVIEW=no
+REVIEW=yes CV_BROKEN_ARCHIVE=1
+TABLE
 expect_contains /var/log/cvreport.log "Error: the review could not be prepared"
 
 cv_pass
