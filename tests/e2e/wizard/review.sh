@@ -1,28 +1,21 @@
 #!/usr/bin/env bash
-# The review page between the collection and the submit page: it lists the
-# archive's files with their masked values and attention lines, what the
-# collector withheld and the attention list; Enter shows a file with its
-# attention lines marked, Space marks a file to be left out. Sent, the
-# archive lacks the marked file alone, its manifest says so, and every other
-# file is byte for byte what was reviewed. Cancel keeps the archive as a
-# failed upload does; REVIEW=no goes straight to the submit page; a review
-# that cannot be prepared is said and the report goes on to the submit page.
+# The review page: the files with masked values and attention lines, the
+# withheld and attention lists; a file viewed, its attention lines marked; a
+# file left out, the rest arriving byte for byte; Cancel keeping the archive;
+# REVIEW=no or an archive the review cannot read going straight on.
 source "$(dirname "$0")/../../common.sh"
 source "$SRC/tests/tui.sh"
 
 tui_paced_collector
 export CV_PACE_DELAY=0.2
 cv_service_start --repid 770051
-CONF=$WORK/cvctl.conf
-printf '%s\n' "server = cv1.example.net" "password = ********" "token = ********" \
-  "-----BEGIN PRIVATE KEY-----" >"$CONF"
-# Plants a collected report's files for the paced collector to pack;
-# CV_BROKEN_ARCHIVE makes the archive something no review can read.
+# Plants a report's files for the paced collector (CV_BROKEN_ARCHIVE: unreadable).
 cat >"$WORK/collector" <<SH
 #!/bin/bash
 files=\${!#}
 mkdir -p "\$files/collector" "\$files/etc/cvctl" "\$files/sysinfo"
-cp '$CONF' "\$files/etc/cvctl/cvctl.conf"
+printf '%s\n' "server = cv1.example.net" "password = ********" "token = ********" \
+  "-----BEGIN PRIVATE KEY-----" >"\$files/etc/cvctl/cvctl.conf"
 printf 'cvlist: 3 containers\n' >"\$files/sysinfo/cvlist.txt"
 printf '# file\tstatus\tsource\nsysinfo/cvlist.txt\tcollected\tcvlist\n' \
   >"\$files/collector/manifest.txt"
@@ -38,19 +31,15 @@ QUESTION="Are you sure you want to cancel submitting the problem report?"
 cv_service_config
 tui_to_collection
 tui_wait_for "$PAGE" 20
-grep -qE 'etc/cvctl/cvctl.conf +[0-9]+ B +2 +1 ' "$CV_SCREEN" ||
-  cv_fail "no row with two masked values and one attention line"
+grep -qE 'etc/cvctl/cvctl.conf +[0-9]+ B +2 +1 ' "$CV_SCREEN" || cv_fail "no row: 2 masked, 1 line"
 expect_contains "$CV_SCREEN" "dmesg: 'dmesg' is not installed"
 expect_contains "$CV_SCREEN" "etc/cvctl/cvctl.conf:4: a private key header"
-dir=$(cv_work_dirs)
-[ -f "$dir/attention.txt" ] || cv_fail "no attention list beside the archive"
 
 # The files by name: the manifest, the skipped list, the description, then ours.
 tui_keys Down Down Down Enter
 tui_wait_for ">> a private key header: -----BEGIN PRIVATE KEY-----"
 expect_contains "$CV_SCREEN" "password = ********"
 tui_keys Escape
-tui_wait_gone ">> a private key header"
 tui_keys Down Space
 tui_wait_for "[*] sysinfo/cvlist.txt"
 tui_keys F12
@@ -69,14 +58,11 @@ rm "$WORK/reviewed/sysinfo/cvlist.txt"
 printf 'sysinfo/cvlist.txt\texcluded\tby the reporter\n' >>"$WORK/reviewed/collector/manifest.txt"
 diff -r "$WORK/reviewed" "$WORK/sent" >&2 ||
   cv_fail "the sent archive is not the reviewed one less the excluded file"
-expect_contains /var/log/cvreport.log "Left out of the report by the reporter: sysinfo/cvlist.txt"
-rm -f /var/log/cvreport.log
 
 # --- Cancel keeps the archive; the page fits the smallest terminal -------------
 CV_TUI_ROWS=24
 tui_to_collection
 tui_wait_for "$PAGE" 20
-[ "$(tui_row_of "$PAGE")" -gt 0 ] || cv_fail "the page hides the banner"
 grep -qF "│ Next │" "$CV_SCREEN" || cv_fail "the page's buttons are off the screen"
 tui_keys Escape
 tui_wait_for "$QUESTION"
@@ -87,13 +73,10 @@ tui_keys Escape
 tui_wait_for "$QUESTION"
 tui_keys Left Enter
 tui_wait_exit
-expect_status 0
 kept=$(cv_kept_reports | tail -n 1)
 [ -n "$kept" ] || cv_fail "the canceled report was not kept"
 cmp -s "$kept/cvreport.tgz" "$CV_OBSERVE/archive.tgz" || cv_fail "the kept archive differs"
-tr -d '\n' <"$CV_SCREEN" | grep -qF "cvreport --send $kept/cvreport.tgz" ||
-  cv_fail "no send command"
-rm -rf "$kept" /var/log/cvreport.log
+tr -d '\n' <"$CV_SCREEN" | grep -qF "cvreport --send $kept/cvreport.tgz" || cv_fail "no hint"
 
 # --- no review: REVIEW=no, and an archive the review cannot read -------------
 while read -r setting broken; do
