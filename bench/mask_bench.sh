@@ -23,20 +23,18 @@ work, log_mib, config_mib, files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3
 rnd = random.Random(7)
 # Most log lines name nothing secret; one in twenty does (sshd's publickey,
 # sudo's PWD, a password= field, a URL with a user).
-plain_log = [
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 cvd[{p}]: container {c} started in {ms} ms",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 api[{p}]: GET /v1/containers/{c} 200 {ms}ms user=ops",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 kernel: [{p}.{ms}] cv{c}: link up, 1000 Mbps full duplex",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 systemd[1]: Started cv-container@{c}.service.",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 cvd[{p}]: memdedup merged {ms} pages of container {c}",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 cron[{p}]: (root) CMD (/usr/sbin/cvctl backup {c})",
-]
-secret_log = [
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 sshd[{p}]: Accepted publickey for ops from 192.0.2.{o} port {port} ssh2",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 sudo: ops : TTY=pts/0 ; PWD=/home/ops ; USER=root ; COMMAND=/usr/sbin/cvctl list",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 api[{p}]: login password={c}x{ms} user=reporter",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 cvd[{p}]: pulling https://ops:pw{ms}@registry.example.net/cv/{c}",
-]
+plain_log = ["Dec  1 03:{m:02d}:{s:02d} node-east-1 " + t for t in [
+    "cvd[{p}]: container {c} started in {ms} ms", "api[{p}]: GET /v1/containers/{c} 200 {ms}ms user=ops",
+    "kernel: [{p}.{ms}] cv{c}: link up, 1000 Mbps full duplex",
+    "systemd[1]: Started cv-container@{c}.service.", "cvd[{p}]: memdedup merged {ms} pages of container {c}",
+    "cron[{p}]: (root) CMD (/usr/sbin/cvctl backup {c})",
+]]
+secret_log = ["Dec  1 03:{m:02d}:{s:02d} node-east-1 " + t for t in [
+    "sshd[{p}]: Accepted publickey for ops from 192.0.2.{o} port {port} ssh2",
+    "sudo: ops : TTY=pts/0 ; PWD=/home/ops ; USER=root ; COMMAND=/usr/sbin/cvctl list",
+    "api[{p}]: login password={c}x{ms} user=reporter",
+    "cvd[{p}]: pulling https://ops:pw{ms}@registry.example.net/cv/{c}",
+]]
 # Configuration is denser: one line in eight names a secret.
 plain_config = [
     "NODE_NAME=node-east-{c}", "<add key=\"Db.Host\" value=\"db{c}.example.net\"/>", "  timeout: {ms}s",
