@@ -7,20 +7,15 @@
 #
 #   bench/mask_bench.sh [LOG_MIB] [CONFIG_MIB] [ROUNDS]   (defaults 64, 16, 3)
 source "$(dirname "$0")/bench_lib.sh"
-bench_program cv_attention_scan
+bench_program bench/cv_attention_scan
 SCAN=$PROGRAM
 log_mib=${1:-64}
 config_mib=${2:-16}
 rounds=${3:-3}
 files=128
 
-WORK=$(mktemp -d /var/tmp/cv-maskbench.XXXXXX)
-trap 'rm -rf -- "$WORK"' EXIT
+bench_workdir maskbench
 mkdir -p "$WORK/log" "$WORK/config" "$WORK/masked/log" "$WORK/masked/config"
-
-# The collector's masking functions, taken from the collector itself.
-MASK='********'
-eval "$(sed -n '/^# --- masking/,/^# --- the collection/p' "${CV_COLLECTOR:-$SRC/scripts/cvreport_collector}")"
 
 python3 - "$WORK" "$log_mib" "$config_mib" "$files" <<'PY'
 import random, sys
@@ -28,20 +23,18 @@ work, log_mib, config_mib, files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3
 rnd = random.Random(7)
 # Most log lines name nothing secret; one in twenty does (sshd's publickey,
 # sudo's PWD, a password= field, a URL with a user).
-plain_log = [
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 cvd[{p}]: container {c} started in {ms} ms",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 api[{p}]: GET /v1/containers/{c} 200 {ms}ms user=ops",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 kernel: [{p}.{ms}] cv{c}: link up, 1000 Mbps full duplex",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 systemd[1]: Started cv-container@{c}.service.",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 cvd[{p}]: memdedup merged {ms} pages of container {c}",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 cron[{p}]: (root) CMD (/usr/sbin/cvctl backup {c})",
-]
-secret_log = [
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 sshd[{p}]: Accepted publickey for ops from 192.0.2.{o} port {port} ssh2",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 sudo: ops : TTY=pts/0 ; PWD=/home/ops ; USER=root ; COMMAND=/usr/sbin/cvctl list",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 api[{p}]: login password={c}x{ms} user=reporter",
-    "Dec  1 03:{m:02d}:{s:02d} node-east-1 cvd[{p}]: pulling https://ops:pw{ms}@registry.example.net/cv/{c}",
-]
+plain_log = ["Dec  1 03:{m:02d}:{s:02d} node-east-1 " + t for t in [
+    "cvd[{p}]: container {c} started in {ms} ms", "api[{p}]: GET /v1/containers/{c} 200 {ms}ms user=ops",
+    "kernel: [{p}.{ms}] cv{c}: link up, 1000 Mbps full duplex",
+    "systemd[1]: Started cv-container@{c}.service.", "cvd[{p}]: memdedup merged {ms} pages of container {c}",
+    "cron[{p}]: (root) CMD (/usr/sbin/cvctl backup {c})",
+]]
+secret_log = ["Dec  1 03:{m:02d}:{s:02d} node-east-1 " + t for t in [
+    "sshd[{p}]: Accepted publickey for ops from 192.0.2.{o} port {port} ssh2",
+    "sudo: ops : TTY=pts/0 ; PWD=/home/ops ; USER=root ; COMMAND=/usr/sbin/cvctl list",
+    "api[{p}]: login password={c}x{ms} user=reporter",
+    "cvd[{p}]: pulling https://ops:pw{ms}@registry.example.net/cv/{c}",
+]]
 # Configuration is denser: one line in eight names a secret.
 plain_config = [
     "NODE_NAME=node-east-{c}", "<add key=\"Db.Host\" value=\"db{c}.example.net\"/>", "  timeout: {ms}s",
@@ -58,47 +51,40 @@ def fill(t):
 def write(path, plain, secret, share, size):
     with open(path, "w") as out:
         n = 0
-        while n < size:
-            line = fill(rnd.choice(secret if rnd.random() < share else plain)) + "\n"
-            out.write(line)
-            n += len(line)
+        while n < size: n += out.write(fill(rnd.choice(secret if rnd.random() < share else plain)) + "\n")
 write(f"{work}/log/messages", plain_log, secret_log, 1 / 20, log_mib << 20)
 for i in range(files):
     write(f"{work}/config/file{i:03d}.conf", plain_config, secret_config, 1 / 8,
           (config_mib << 20) // files)
 PY
 
-seconds() { # COMMAND... : wall seconds of the best of $rounds runs
-  local best= t
-  for ((r = 1; r <= rounds; r++)); do
-    t=$( { TIMEFORMAT=%R; time "$@" >/dev/null; } 2>&1 )
-    best=$(python3 -c "print(min($t, ${best:-1e9}))")
-  done
-  echo "$best"
-}
+# Each case runs in a shell of its own holding the collector's own masking
+# functions, so that it can be timed as one command.
+{
+  printf "set -euo pipefail\nexport LC_ALL=C\nMASK='********' WORK=%q SCAN=%q\n" "$WORK" "$SCAN"
+  sed -n '/^# --- masking/,/^# --- the collection/p' "${CV_COLLECTOR:-$SRC/scripts/cvreport_collector}"
+  cat <<'EOF'
 gzip_log() { gzip -1 <"$WORK/log/messages" >/dev/null; }
-mask_log() {
-  mask_stream text <"$WORK/log/messages" >"$WORK/masked/log/messages"
-  "$SCAN" "$WORK/masked/log"
-}
 gzip_config() { for f in "$WORK"/config/*; do gzip -1 <"$f" >/dev/null; done; }
+mask_log() { mask_stream text <"$WORK/log/messages" >"$WORK/masked/log/messages"; }
 mask_config() {
   for f in "$WORK"/config/*; do mask_stream config <"$f" >"$WORK/masked/config/${f##*/}"; done
-  "$SCAN" "$WORK/masked/config"
 }
-mask_only_log() { mask_stream text <"$WORK/log/messages" >"$WORK/masked/log/messages"; }
-mask_only_config() {
-  for f in "$WORK"/config/*; do mask_stream config <"$f" >"$WORK/masked/config/${f##*/}"; done
-}
-
-t_gl=$(seconds gzip_log) t_ml=$(seconds mask_log) t_mol=$(seconds mask_only_log)
-t_gc=$(seconds gzip_config) t_mc=$(seconds mask_config) t_moc=$(seconds mask_only_config)
-ratio() { python3 -c "print(f'{$1 / $2:.2f}')"; }
-r_log=$(ratio "$t_ml" "$t_gl") r_config=$(ratio "$t_mc" "$t_gc")
-printf '%-28s %10s %10s %12s %12s %8s\n' "input" "gzip -1" "masking" "mask + scan" "ratio" "target"
-printf '%-28s %9ss %9ss %11ss %12s %8s\n' "log, ${log_mib} MiB" "$t_gl" "$t_mol" "$t_ml" "$r_log" "<= 6"
-printf '%-28s %9ss %9ss %11ss %12s %8s\n' "config, ${config_mib} MiB, $files files" "$t_gc" "$t_moc" \
-  "$t_mc" "$r_config" "<= 9"
-echo "masking alone: $(ratio "$t_mol" "$t_gl") (log), $(ratio "$t_moc" "$t_gc") (config)"
-python3 -c "import sys; sys.exit(0 if $r_log <= 6 and $r_config <= 9 else 1)" ||
-  { echo "benchmark target missed"; exit 1; }
+scan_log() { mask_log && "$SCAN" "$WORK/masked/log"; }
+scan_config() { mask_config && "$SCAN" "$WORK/masked/config"; }
+"$@"
+EOF
+} >"$WORK/run"
+for run in gzip_log mask_log scan_log gzip_config mask_config scan_config; do
+  bench_measure "$run" 0 bash "$WORK/run" "$run"
+done
+r_log=$(bench_ratio "$scan_log_wall" "$gzip_log_wall")
+r_config=$(bench_ratio "$scan_config_wall" "$gzip_config_wall")
+bench_row "input (wall s)" "gzip -1" masking "mask+scan" ratio target "mask ratio"
+bench_row "log, ${log_mib} MiB" "$gzip_log_wall" "$mask_log_wall" "$scan_log_wall" "$r_log" "<= 6" \
+  "$(bench_ratio "$mask_log_wall" "$gzip_log_wall")"
+bench_row "config, ${config_mib} MiB, $files files" "$gzip_config_wall" "$mask_config_wall" \
+  "$scan_config_wall" "$r_config" "<= 9" "$(bench_ratio "$mask_config_wall" "$gzip_config_wall")"
+bench_verdict "time of masking and scan to gzip -1, log" "$r_log" 6
+bench_verdict "time of masking and scan to gzip -1, configuration" "$r_config" 9
+bench_end
